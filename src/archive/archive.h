@@ -133,4 +133,9 @@ struct OpenedArchive {
 // left untouched; an older schema is upgraded in one transaction.
 OpenedArchive OpenArchive(const std::string& location, bool readOnly = false);
 
+// location as every message, log, status line and footer shows it: a
+// server's URI without its password, a file's path as it is.
+//   "postgresql://tavro:secret@db.example.org/tavro" -> "postgresql://tavro@db.example.org/tavro"
+std::string ShownLocation(const std::string& location);
+
 }  // namespace tavro
